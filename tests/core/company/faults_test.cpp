@@ -12,13 +12,16 @@
 namespace vorsan::company::test {
 namespace {
 
-std::string uniqueRole(const char* base) { return base + std::to_string(::getpid()); }
+std::string uniqueRole(const char* base) {
+    return base + std::to_string(::getpid());
+}
 
 // A login role of the group `group` (made once per program).
 std::string loginRole(const char* base, const char* group) {
     const std::string name = uniqueRole(base);
-    superuser("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + name + "') THEN CREATE ROLE " +
-              name + " LOGIN PASSWORD 'right' IN ROLE " + group + "; END IF; END $$");
+    superuser("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + name +
+              "') THEN CREATE ROLE " + name + " LOGIN PASSWORD 'right' IN ROLE " + group +
+              "; END IF; END $$");
     return name;
 }
 
@@ -30,7 +33,8 @@ ServerStatus asRole(const std::string& role, const std::string& archive, const s
 
 TEST(Faults, AServerThatIsNotThereIsNamed) {
     PgSession s;
-    const ServerStatus st = s.connect("host=/nonexistent port=5432 user=postgres dbname=postgres connect_timeout=2");
+    const ServerStatus st =
+        s.connect("host=/nonexistent port=5432 user=postgres dbname=postgres connect_timeout=2");
     EXPECT_EQ(st.fault, ServerFault::Unreachable) << st.detail;
     EXPECT_EQ(st.message(), "Сервер недоступен.");
 }
@@ -68,8 +72,10 @@ TEST(Faults, PasswordMissingWrongAndTakenFromThePasswordFile) {
 }
 
 TEST(Faults, ASavedConnectionStringMayNotHoldAPassword) {
-    EXPECT_EQ(checkSavedConninfo("host=office user=ivanov password=secret").fault, ServerFault::PasswordSaved);
-    EXPECT_EQ(checkSavedConninfo("postgresql://ivanov:secret@office/archive").fault, ServerFault::PasswordSaved);
+    EXPECT_EQ(checkSavedConninfo("host=office user=ivanov password=secret").fault,
+              ServerFault::PasswordSaved);
+    EXPECT_EQ(checkSavedConninfo("postgresql://ivanov:secret@office/archive").fault,
+              ServerFault::PasswordSaved);
     EXPECT_TRUE(checkSavedConninfo("host=office user=ivanov dbname=archive sslmode=verify-full"));
     EXPECT_TRUE(checkSavedConninfo("service=office"));
     EXPECT_EQ(checkSavedConninfo("host='office").fault, ServerFault::BadConninfo);
@@ -91,17 +97,20 @@ TEST_P(FieldRoleRefusals, TheServerRefusesAndTheRowsStay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, FieldRoleRefusals,
-                         ::testing::Values("DELETE FROM vorsan.journal_rows", "UPDATE vorsan.journal_rows SET sop = 0",
+                         ::testing::Values("DELETE FROM vorsan.journal_rows",
+                                           "UPDATE vorsan.journal_rows SET sop = 0",
                                            "TRUNCATE vorsan.journal_rows", "DELETE FROM vorsan.snapshots",
-                                           "UPDATE vorsan.snapshots SET generation = 3", "DELETE FROM vorsan.wells",
-                                           "UPDATE vorsan.wells SET pad = 0", "DELETE FROM vorsan.archive"));
+                                           "UPDATE vorsan.snapshots SET generation = 3",
+                                           "DELETE FROM vorsan.wells", "UPDATE vorsan.wells SET pad = 0",
+                                           "DELETE FROM vorsan.archive"));
 
 TEST(Faults, TheAdminRoleMayChangeTheArchive) {
     const std::string a = freshArchive();
     Db d;
     ASSERT_TRUE(d.add("Южное", minutes(0, 10), 5, 7).ok);
     ASSERT_TRUE(syncDb(d, a).status);
-    EXPECT_TRUE(asRole(loginRole("admin", "vorsan_admin"), a, "DELETE FROM vorsan.journal_rows WHERE sop >= 0"));
+    EXPECT_TRUE(
+        asRole(loginRole("admin", "vorsan_admin"), a, "DELETE FROM vorsan.journal_rows WHERE sop >= 0"));
     EXPECT_EQ(serverRows(a), 0);
 }
 
@@ -199,14 +208,16 @@ TEST(Faults, KilledDuringPushAndPullTheNextSyncCompletesTheWork) {
     const std::string dirA = A.dir(), dirB = B.dir();
     A.db.reset();
     B.db.reset();
-    for (int batches : {1, 5, 20}) killedSync(dirA, a, batches);
+    for (int batches : {1, 5, 20})
+        killedSync(dirA, a, batches);
     EXPECT_LT(serverRows(a), (long long)total);
     wells::Outcome o;
     A.db = wells::WellDatabase::open(dirA, ',', o);
     ASSERT_TRUE(A.db);
     ASSERT_TRUE(syncDb(A, a).status);
     EXPECT_EQ(serverRows(a), (long long)total);
-    for (int batches : {1, 5, 20}) killedSync(dirB, a, batches);
+    for (int batches : {1, 5, 20})
+        killedSync(dirB, a, batches);
     B.db = wells::WellDatabase::open(dirB, ',', o);
     ASSERT_TRUE(B.db);
     EXPECT_LT(localRows(B).size(), total);
